@@ -1,0 +1,1 @@
+#include "UTFillConstants.h"
