@@ -20,6 +20,15 @@ void KVL_EachRow(soci::session& session, const std::string& sql, const std::vect
                  const std::function<void(const soci::row&)>& onRow,
                  const std::function<std::string(const std::string&)>& clean = {});
 
+// The parts of a connection string "scheme://user:password@host:port/path?key=value&..." or
+// "scheme:path?key=value&...", with their URL escapes decoded.
+struct TKVL_UriParts {
+    bool HasAuthority = false; // the "//" form
+    std::string User, Password, Host, Port, Path;
+    std::vector<std::pair<std::string, std::string>> Query;
+};
+TKVL_UriParts KVL_SplitUri(const std::string& connectionString);
+
 // A text with its URL escapes ("%40" for "@") replaced by the characters they stand for.
 std::string KVL_PercentDecoded(const std::string& text);
 
