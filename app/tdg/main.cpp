@@ -1,19 +1,11 @@
 // tdg: runs fill projects against a database from the command line.
-#include "Console.h"
-#include "Demo.h"
+#include "Commands.h"
+#include "Options.h"
 
-#include "UTFillProjects/TFillProject.h"
-#include "UTFillProjects/TFillProjects.h"
-#include "base/Exceptions.h"
-#include "base/Random.h"
 #include "base/SysUtils.h"
-#include "base/Usettings.h"
 #include "kvl3_db/Drivers.h"
-#include "kvl3_db/Ukvl_connectivityfactory.h"
-#include "uTFillStructureEngineVEX.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
@@ -27,99 +19,84 @@ const char* kUsage =
 Fills the tables of an SQL database with generated rows.
 
 Commands:
-  demo [--db FILE] [--rows N] [--seed N] [--log-dir DIR]
-        Creates an SQLite demo database of related tables (customers, addresses,
-        products, orders, order lines, reviews), fills it with sensible settings
-        and prints a summary per table.
+  demo  [--db FILE | --connect URI] [--rows N] [--seed N] [--log-dir DIR]
+        Creates an SQLite demo database (default tdg-demo.sqlite) of related tables
+        (customers, addresses, products, orders, order_lines, reviews), fills it with
+        guessed settings (order_lines gets N rows, default 10000, the others fewer) and
+        prints a summary per table. With --connect the six tables are dropped and
+        created anew in that database.
+  init  --connect URI -o FILE.tdg [--rows N]
+        Reads the schema and writes a project file that fills every table with N rows
+        (default 1000) with the settings guessed below, tables in foreign-key order.
+  fill  --connect URI --project FILE.tdg [--only T1,T2] [--rows N] [--seed N]
+        [--log-dir DIR] [--no-check]
+        Checks the project (see check), then fills its tables in project order. --only
+        fills just the named tables, --rows gives each the same number of rows.
+        A progress bar on a terminal, plain lines otherwise; Ctrl-C stops after the row
+        in progress, commits and reports what landed.
+  order --connect URI --project FILE.tdg [--method all|fill|options] [-o FILE.tdg]
+        Puts referenced tables before the tables that reference them: all tables, only
+        those to fill, or those to fill or with settings. Writes the project back (or to -o).
+  check --connect URI --project FILE.tdg [--only T1,T2] [--rows N]
+        Before any row is written: unique or key columns whose range, list or file holds
+        fewer values than rows, NOT NULL columns with a NULL share, referenced tables that
+        are empty and not filled before, fixed values longer than the column, missing
+        value or BLOB files. One line per finding; errors give exit status 1.
+
+Connection strings (--connect):
+  sqlite:PATH  or just PATH                         an SQLite database file
+  postgresql://USER:PASSWORD@HOST:PORT/DB           a PostgreSQL server
+  firebird:/PATH/DB.fdb?user=U&password=P           a local Firebird database file
+  firebird://HOST:PORT/PATH/DB.fdb?user=U&password=P   a Firebird server
 
 Options:
-  --db FILE       the demo database file (default: tdg-demo.sqlite)
-  --rows N        rows of the largest table; the others in proportion (default: 10000)
-  --seed N        seeds the random generator, so a run can be repeated
-  --log-dir DIR   where the error log of each table is written (default: the current folder)
+  --seed N        seeds the random generator: the same project and seed give the same
+                  values on the same engine
+  --log-dir DIR   where the error log of each table (TABLE.log) goes (default: .)
   --help          this text
 
-Settings it guesses: single-column integer keys count up from 1, foreign-key columns take
-random values of the referenced column, columns named like first_name, last_name, email,
-phone, city, country, street or url get names, addresses and so on, other integers random
-values, nullable columns 5% NULLs.
+Settings init and demo guess: single-column integer keys count up from 1; foreign-key
+columns take random values of the referenced column; text columns named first_name,
+last_name/surname, name/full_name, email/e_mail/mail, phone/telephone, city/town,
+country, street/address, url/website/homepage, guid/uuid get first names, last names,
+full names, e-mail addresses, phone numbers, cities, countries, streets, web addresses
+and GUIDs, other text columns random characters (5 to 20, at most the column's length);
+other integers random values from 1 to 1000 (small integers 1 to 5), reals 1 to 1000,
+dates and times random ones from 2015 to 2025, Booleans random ones; nullable columns
+5% NULLs. Computed, identity and BLOB columns are left out.
+
+Exit status: 0 every table ran to its end (failed rows are logged and counted); 1 a table
+could not run or the check found errors; 2 bad arguments, a bad connection string, an
+unreachable server or a wrong password; 130 stopped by Ctrl-C.
 
 Environment: TDG_DATA_DIR names the folder of the word-list archives.
 )";
 
-struct Options {
-    std::string command;
-    std::map<std::string, std::string> values;
-};
+using TCommand = int (*)(const TOptions&);
 
-Options parse(int argc, char** argv) {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            o.command = "help";
-            return o;
-        }
-        if (a.rfind("--", 0) == 0) {
-            if (i + 1 >= argc) throw kvl::Exception("Option " + a + " needs a value.");
-            o.values[a.substr(2)] = argv[++i];
-        } else if (o.command.empty()) {
-            o.command = a;
-        } else {
-            throw kvl::Exception("Unexpected argument \"" + a + "\".");
-        }
+const std::map<std::string, TCommand>& commands() {
+    static const std::map<std::string, TCommand> all = {{"demo", DemoCommand},
+                                                        {"init", InitCommand},
+                                                        {"fill", FillCommand},
+                                                        {"order", OrderCommand},
+                                                        {"check", CheckCommand}};
+    return all;
+}
+
+int run(const std::vector<std::string>& args) {
+    TOptions o = TOptions::Parse(args);
+    if (o.Help()) {
+        std::cout << kUsage;
+        return exitOk;
     }
-    return o;
-}
-
-std::string option(const Options& o, const std::string& name, const std::string& fallback) {
-    auto it = o.values.find(name);
-    return it == o.values.end() ? fallback : it->second;
-}
-
-int32_t number(const Options& o, const std::string& name, int32_t fallback) {
-    auto it = o.values.find(name);
-    if (it == o.values.end()) return fallback;
-    int32_t v = 0;
-    if (!kvl::TryStrToInt(it->second, v) || v < 0)
-        throw kvl::Exception("--" + name + " takes a whole number, not \"" + it->second + "\".");
-    return v;
-}
-
-void writeLogs(const TFillProjects& projects, const std::string& dir) {
-    std::filesystem::create_directories(dir);
-    for (TFillProject* p : projects.Projects)
-        if (p->doFill && !p->Statistics.Log.IsEmpty())
-            p->Statistics.Log.SaveToFile((std::filesystem::path(dir) / (p->TableName + ".log")).string());
-    std::cout << "Error logs: " << std::filesystem::absolute(dir).string() << "\n";
-}
-
-int demo(const Options& o) {
-    std::string db = option(o, "db", "tdg-demo.sqlite");
-    int32_t rows = number(o, "rows", 10000);
-    if (o.values.count("seed"))
-        kvl::RandSeed(static_cast<uint64_t>(number(o, "seed", 0)));
-    else
-        kvl::Randomize();
-    CreateDemoSchema(db);
-    auto connection = kvl::KVL_OpenConnection("sqlite:" + db);
-    auto database = connection->Database();
-    TFillStructureEngineVEX engine(*connection, database, nullptr);
-    TFillProjects projects;
-    projects.SetStructureEngine(&engine);
-    projects.CreateStructure();
-    ApplySensibleSettings(projects);
-    const std::map<std::string, double> share = {{"customers", 0.2}, {"addresses", 0.3},   {"products", 0.05},
-                                                 {"orders", 0.5},    {"order_lines", 1.0}, {"reviews", 0.3}};
-    for (TFillProject* p : projects.Projects)
-        if (auto s = share.find(p->TableName); s != share.end())
-            p->Rows = std::max(1, static_cast<int32_t>(rows * s->second));
-    TConsoleRun run(projects, kvl::TKVL_Settings::FromEnvironment(TDG_DEFAULT_DATA_DIR));
-    std::cout << "Filling " << std::filesystem::absolute(db).string() << "\n";
-    bool ok = run.Run();
-    run.PrintSummary();
-    writeLogs(projects, option(o, "log-dir", "."));
-    return ok ? 0 : 1;
+    if (o.Command().empty()) {
+        std::cerr << kUsage;
+        return exitUsage;
+    }
+    auto command = commands().find(o.Command());
+    if (command == commands().end())
+        throw EUsageError("unknown command \"" + o.Command() + "\" (see tdg --help)");
+    return command->second(o);
 }
 
 } // namespace
@@ -130,16 +107,12 @@ int main(int argc, char** argv) {
     kvl::SetFormatSettings(kvl::LocaleFormatSettings(lang ? lang : "C"));
     kvl::KVL_RegisterStandardDrivers();
     try {
-        Options o = parse(argc, argv);
-        if (o.command.empty() || o.command == "help") {
-            std::cout << kUsage;
-            return o.command.empty() ? 2 : 0;
-        }
-        if (o.command == "demo") return demo(o);
-        std::cerr << "tdg: unknown command \"" << o.command << "\"\n" << kUsage;
-        return 2;
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const EUsageError& e) {
+        std::cerr << "tdg: " << OneLine(e.what()) << "\n";
+        return exitUsage;
     } catch (const std::exception& e) {
-        std::cerr << "tdg: " << e.what() << "\n";
-        return 1;
+        std::cerr << "tdg: " << OneLine(e.what()) << "\n";
+        return exitFailed;
     }
 }

@@ -1,0 +1,345 @@
+#include "TdgProcess.h"
+#include "kvl3_db/TestDatabases.h"
+#include "kvl3_db/Ukvl_connectivityfactory.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+using kvl::test::Engine;
+using namespace tdg::test;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+int lineCount(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Two related tables and one with a unique column, in SQL that both engines take.
+class TdgCliTest : public kvl::test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        exec("create table parent (id integer primary key, name varchar(40) not null, email varchar(80))");
+        exec("create table child (id integer primary key, parent_id integer not null references parent(id), "
+             "qty integer not null)");
+        exec("create table codes (id integer primary key, code integer not null unique, note varchar(5))");
+        uri_ = db_->ConnectionString();
+        project_ = TempPath("project", ".tdg");
+        logs_ = TempPath("logs", "");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove(project_, ignored);
+        fs::remove_all(logs_, ignored);
+        EngineTest::TearDown();
+    }
+
+    TResult init() {
+        auto r = Tdg({"init", "--connect", uri_, "-o", project_});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r;
+    }
+    TResult fill(std::vector<std::string> more) {
+        std::vector<std::string> args = {"fill",   "--connect", uri_, "--project",
+                                         project_, "--log-dir", logs_};
+        args.insert(args.end(), more.begin(), more.end());
+        return Tdg(args);
+    }
+    int rows(const std::string& table) { return std::stoi(scalar("select count(*) from " + table)); }
+    // Every value of the parent table, in key order, as one text.
+    std::string parentValues() {
+        std::string row = "cast(id as varchar(12)) || name || coalesce(email, '-')";
+        return is(Engine::SQLite) ? scalar("select group_concat(v, ',') from (select " + row +
+                                           " as v from parent order by id)")
+                                  : scalar("select string_agg(" + row + ", ',' order by id) from parent");
+    }
+    void emptyTables() {
+        exec("delete from child");
+        exec("delete from parent");
+    }
+
+    std::string uri_, project_, logs_;
+};
+
+TEST_P(TdgCliTest, InitWritesAProjectWithGuessedSettingsInForeignKeyOrder) {
+    auto r = init();
+    ASSERT_TRUE(fs::exists(project_));
+    std::string xml = ReadFile(project_);
+    EXPECT_LT(xml.find("NAME=\"parent\""), xml.find("NAME=\"child\""));
+    EXPECT_LT(r.out.find("parent"), r.out.find("child"));
+    EXPECT_THAT(xml, HasSubstr("NAME=\"parent_id\" FILL_TYPE=\"4\" REF_TAB=\"parent\""));
+    EXPECT_THAT(xml, HasSubstr("NAME=\"email\" FILL_TYPE=\"11\""));
+    EXPECT_THAT(xml, HasSubstr("ROWS=\"1000\""));
+}
+
+TEST_P(TdgCliTest, FillInsertsTheRowsAndWritesOneLogPerTable) {
+    init();
+    auto r = fill({"--rows", "50", "--only", "parent,child"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(rows("parent"), 50);
+    EXPECT_EQ(rows("child"), 50);
+    EXPECT_EQ(rows("codes"), 0);
+    EXPECT_EQ(scalar("select count(*) from child where parent_id not in (select id from parent)"), "0");
+    EXPECT_THAT(ReadFile(logs_ + "/parent.log"), HasSubstr("Rows inserted: 50"));
+    EXPECT_THAT(ReadFile(logs_ + "/child.log"), HasSubstr("Errors encountered: 0"));
+    EXPECT_FALSE(fs::exists(logs_ + "/codes.log"));
+    EXPECT_THAT(r.out, HasSubstr("parent: 50 inserted, 0 failed"));
+}
+
+TEST_P(TdgCliTest, FillWithoutRowsTakesTheProjectsSizes) {
+    init();
+    EditProject(project_, "parent", "", {{"ROWS", "12"}});
+    EditProject(project_, "child", "", {{"DONT_FILL", "1"}});
+    EditProject(project_, "codes", "", {{"DONT_FILL", "1"}});
+    auto r = fill({});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(rows("parent"), 12);
+    EXPECT_EQ(rows("child"), 0);
+}
+
+TEST_P(TdgCliTest, FailedRowsAreLoggedAndCountedButTheTableRuns) {
+    init();
+    EditProject(project_, "codes", "code", {{"FILL_TYPE", "1"}, {"STATIC_VALUE", "7"}});
+    auto r = fill({"--only", "codes", "--rows", "5"});
+    EXPECT_EQ(r.status, 1) << "the check sees one value for five rows of a unique column";
+    EXPECT_EQ(rows("codes"), 0);
+    r = fill({"--only", "codes", "--rows", "5", "--no-check"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(rows("codes"), 1);
+    std::string log = ReadFile(logs_ + "/codes.log");
+    EXPECT_THAT(log, HasSubstr("Error (row 2):"));
+    EXPECT_THAT(log, HasSubstr("Errors encountered: 4"));
+    EXPECT_THAT(r.out, HasSubstr("codes: 1 inserted, 4 failed"));
+}
+
+TEST_P(TdgCliTest, TheSameSeedGivesTheSameValues) {
+    init();
+    ASSERT_EQ(fill({"--only", "parent", "--rows", "40", "--seed", "42"}).status, 0);
+    std::string first = parentValues();
+    emptyTables();
+    ASSERT_EQ(fill({"--only", "parent", "--rows", "40", "--seed", "42"}).status, 0);
+    EXPECT_EQ(parentValues(), first);
+    emptyTables();
+    ASSERT_EQ(fill({"--only", "parent", "--rows", "40", "--seed", "43"}).status, 0);
+    EXPECT_NE(parentValues(), first);
+}
+
+TEST_P(TdgCliTest, CheckFindsAUniqueColumnWithTooFewValues) {
+    init(); // codes.code: random integers from 1 to 1000
+    auto r = Tdg({"check", "--connect", uri_, "--project", project_, "--only", "codes", "--rows", "1001"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, HasSubstr("error: codes.code: unique column"));
+    EXPECT_EQ(lineCount(r.out), 1) << r.out;
+    r = Tdg({"check", "--connect", uri_, "--project", project_, "--only", "codes", "--rows", "1000"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("no problems"));
+}
+
+TEST_P(TdgCliTest, CheckFindsAFixedValueLongerThanTheColumnAndAMissingFile) {
+    init();
+    EditProject(project_, "codes", "note", {{"FILL_TYPE", "1"}, {"STATIC_VALUE", "too long"}});
+    auto r = Tdg({"check", "--connect", uri_, "--project", project_, "--only", "codes", "--rows", "5"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out,
+                HasSubstr("error: codes.note: fixed value of 8 characters is longer than the column (5)"));
+    EditProject(project_, "codes", "note", {{"FILL_TYPE", "2"}, {"FILENAME", "/no/such/values.txt"}});
+    r = Tdg({"check", "--connect", uri_, "--project", project_, "--only", "codes", "--rows", "5"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, HasSubstr("error: codes.note: value file \"/no/such/values.txt\" not found"));
+}
+
+TEST_P(TdgCliTest, CheckWarnsOfANullShareOnANotNullColumnWithoutFailing) {
+    init();
+    EditProject(project_, "parent", "name", {{"INCLUDE_NULLS", "1"}, {"NULL_PERC", "20"}});
+    auto r = Tdg({"check", "--connect", uri_, "--project", project_, "--only", "parent"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_THAT(r.out, HasSubstr("warning: parent.name: NOT NULL column with a NULL share of 20%"));
+}
+
+TEST_P(TdgCliTest, CheckFindsAnEmptySourceTableThatIsNotFilledFirst) {
+    init();
+    auto r = Tdg({"check", "--connect", uri_, "--project", project_, "--only", "child"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, HasSubstr("error: child.parent_id: source table parent is empty and is not filled"));
+    exec("insert into parent (id, name) values (1, 'one')");
+    r = Tdg({"check", "--connect", uri_, "--project", project_, "--only", "child"});
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST_P(TdgCliTest, FillRunsTheCheckFirstAndWritesNothingOnAnError) {
+    init();
+    auto r = fill({"--only", "child", "--rows", "5"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, HasSubstr("child.parent_id"));
+    EXPECT_THAT(r.err, HasSubstr("nothing was filled"));
+    EXPECT_EQ(rows("child"), 0);
+    EXPECT_FALSE(fs::exists(logs_));
+}
+
+TEST_P(TdgCliTest, ATableThatCannotRunEndsTheRunWithStatusOne) {
+    init();
+    auto r = fill({"--only", "codes,child", "--rows", "5", "--no-check"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("Error during project: child"));
+    EXPECT_EQ(lineCount(r.err), 1) << r.err;
+    EXPECT_EQ(rows("codes"), 5) << "the tables before the failed one keep their rows";
+    EXPECT_EQ(rows("child"), 0);
+    EXPECT_THAT(r.out, HasSubstr("Table "));
+}
+
+TEST_P(TdgCliTest, OrderPutsReferencedTablesFirstAndWritesTheProject) {
+    init();
+    EditProject(project_, "child", "", {{"SEQUENCE", "1"}});
+    EditProject(project_, "parent", "", {{"SEQUENCE", "3"}});
+    auto r = Tdg({"order", "--connect", uri_, "--project", project_, "--method", "fill"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(r.out.find("parent"), r.out.find("child"));
+    std::string xml = ReadFile(project_);
+    EXPECT_LT(xml.find("NAME=\"parent\""), xml.find("NAME=\"child\""));
+    r = Tdg({"order", "--connect", uri_, "--project", project_, "--method", "sideways"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("--method takes all, fill or options"));
+}
+
+TEST_P(TdgCliTest, CtrlCStopsAfterTheRowInProgressAndKeepsWhatLanded) {
+    init();
+    EditProject(project_, "parent", "", {{"DISABLE_INDICES", "1"}});
+    TTdgProcess p({"fill", "--connect", uri_, "--project", project_, "--log-dir", logs_, "--only", "parent",
+                   "--rows", "10000000", "--no-check"});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (p.Out().find("Insertion started") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    p.Signal(SIGINT);
+    auto r = p.Wait();
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Stopped"));
+    int landed = rows("parent");
+    EXPECT_GT(landed, 0);
+    EXPECT_LT(landed, 10000000);
+    EXPECT_THAT(r.out, testing::ContainsRegex("\nparent +" + std::to_string(landed) + " "));
+    EXPECT_TRUE(fs::exists(logs_ + "/parent.log"));
+    EXPECT_THAT(r.out, HasSubstr("parent: its indices and triggers may still be deactivated"));
+}
+
+TEST_P(TdgCliTest, ArgumentErrorsAreOneLineWithStatusTwo) {
+    init();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"frobnicate"}, "unknown command \"frobnicate\""},
+        {{"fill", "--project", project_}, "fill needs --connect"},
+        {{"fill", "--connect", uri_, "--project", project_, "--rows", "many"}, "--rows takes a whole number"},
+        {{"fill", "--connect", uri_, "--project", project_, "--seed", "-1"}, "--seed takes a whole number"},
+        {{"fill", "--connect", uri_, "--project", project_, "--only", "nosuch"}, "no table nosuch"},
+        {{"fill", "--connect", uri_, "--project", project_, "--colour", "red"}, "unknown option --colour"},
+        {{"fill", "--connect", uri_, "--project", "/no/such.tdg"}, "no project file /no/such.tdg"},
+        {{"check", "--connect", uri_, "--project", project_, "--rows"}, "option --rows needs a value"},
+        {{"init", "--connect", uri_}, "init needs --output"},
+    };
+    for (const auto& c : cases) {
+        auto r = Tdg(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_THAT(r.err, HasSubstr(c.message));
+        EXPECT_EQ(lineCount(r.err), 1) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TdgCliTest, testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         kvl::test::EngineParamName);
+
+TEST(TdgConnection, BadConnectionsAreOneLineWithStatusTwo) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"mysql://u:p@localhost/db", "cannot connect to mysql://u:***@localhost/db"},
+        {"sqlite:/no/such/folder/db.sqlite", "no SQLite database file /no/such/folder/db.sqlite"},
+        {"postgresql://kvl:secret@127.0.0.1:1/kvl", "cannot connect to postgresql://kvl:***@127.0.0.1:1/kvl"},
+    };
+    for (const auto& [uri, message] : cases) {
+        auto r = Tdg({"init", "--connect", uri, "-o", TempPath("unused", ".tdg")});
+        EXPECT_EQ(r.status, 2) << uri;
+        EXPECT_THAT(r.err, HasSubstr(message));
+        EXPECT_THAT(r.err, Not(HasSubstr("secret")));
+        EXPECT_EQ(lineCount(r.err), 1) << r.err;
+    }
+}
+
+TEST(TdgConnection, AWrongPostgreSqlPasswordIsOneLineWithStatusTwo) {
+    const char* pg = std::getenv("KVL_TEST_PG");
+    if (!pg || !*pg) {
+        if (kvl::test::EveryEngineRequired()) FAIL() << "PostgreSQL is required here (CI=true)";
+        GTEST_SKIP() << "KVL_TEST_PG is not set";
+    }
+    std::string uri = pg;
+    auto colon = uri.find(':', uri.find("://") + 3);
+    auto at = uri.find('@');
+    ASSERT_NE(at, std::string::npos);
+    uri = uri.substr(0, colon) + ":wrong-password" + uri.substr(at);
+    auto r = Tdg({"init", "--connect", uri, "-o", TempPath("unused", ".tdg")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("cannot connect to"));
+    EXPECT_THAT(r.err, Not(HasSubstr("wrong-password")));
+    EXPECT_EQ(lineCount(r.err), 1) << r.err;
+}
+
+TEST(TdgDemo, FillsTheSixTablesInProportionAndWritesTheirLogs) {
+    std::string db = TempPath("demo", ".sqlite");
+    std::string logs = TempPath("demo_logs", "");
+    auto r = Tdg({"demo", "--db", db, "--rows", "200", "--seed", "7", "--log-dir", logs});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* table : {"customers", "addresses", "products", "orders", "order_lines", "reviews"})
+        EXPECT_TRUE(fs::exists(logs + "/" + table + ".log")) << table;
+    EXPECT_THAT(r.out, HasSubstr("order_lines"));
+    EXPECT_THAT(r.out, HasSubstr("Rows/s"));
+    fs::remove(db);
+    fs::remove_all(logs);
+}
+
+TEST(TdgDemo, BuildsTheDemoTablesOnAServerAndFillsThem) {
+    kvl::test::TTestDatabase db(Engine::PostgreSQL);
+    if (!db.Unavailable().empty()) {
+        if (kvl::test::EveryEngineRequired()) FAIL() << "PostgreSQL is required here (CI=true)";
+        GTEST_SKIP() << db.Unavailable();
+    }
+    std::string logs = TempPath("demo_logs", "");
+    for (int run = 0; run < 2; ++run) { // the second run replaces the first one's tables
+        auto r = Tdg(
+            {"demo", "--connect", db.ConnectionString(), "--rows", "100", "--seed", "3", "--log-dir", logs});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+    auto conn = db.Open();
+    auto transaction = kvl::KVL_GetTransaction(*conn, false);
+    auto query =
+        kvl::KVL_GetCursor(*conn, "select (select count(*) from order_lines) || '/' || "
+                                  "(select count(*) from orders) || '/' || (select count(*) from customers)");
+    query->SetTransaction(transaction.get());
+    transaction->StartTransaction();
+    query->Open();
+    EXPECT_EQ(query->FieldAsString(0), "100/50/20");
+    transaction->Commit();
+    fs::remove_all(logs);
+}
+
+TEST(TdgHelp, NamesEveryCommandAndWhatItGuesses) {
+    auto r = Tdg({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* word : {"demo", "init", "fill", "order", "check", "--seed", "e-mail", "Exit status"})
+        EXPECT_THAT(r.out, HasSubstr(word));
+    EXPECT_EQ(Tdg({}).status, 2);
+}
+
+} // namespace
