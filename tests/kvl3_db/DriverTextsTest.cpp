@@ -13,6 +13,7 @@ namespace kvl {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 TEST(PostgresConnectString, TakesAUriApartIntoLibpqKeywords) {
     EXPECT_EQ(KVL_PostgresConnectString("postgresql://kvl:s3cret@127.0.0.1:5433/tdg"),
@@ -25,6 +26,16 @@ TEST(PostgresConnectString, TakesAUriApartIntoLibpqKeywords) {
     EXPECT_EQ(KVL_PostgresConnectString("postgresql://localhost"), "host='localhost'");
     EXPECT_EQ(KVL_PostgresConnectString("postgresql://[::1]:5432/d"), "port='5432' host='::1' dbname='d'");
     EXPECT_EQ(KVL_PostgresConnectString("postgresql:host=h dbname=d"), "host=h dbname=d");
+}
+
+TEST(PostgresConnectString, SessionsGiveUpOnASilentServerUnlessTheUserSaysOtherwise) {
+    std::string given = TKVL_PostgresDriver("postgresql://h/d?connect_timeout=3").SociConnectString();
+    EXPECT_THAT(given, HasSubstr("connect_timeout='3'"));
+    EXPECT_THAT(given, Not(HasSubstr("connect_timeout='15'")));
+    EXPECT_THAT(given, HasSubstr("tcp_user_timeout='60000'"));
+    EXPECT_THAT(TKVL_PostgresDriver("postgresql:host=h keepalives_idle=5").SociConnectString(),
+                testing::AllOf(HasSubstr("keepalives_idle=5"), Not(HasSubstr("keepalives_idle='30'")),
+                               HasSubstr("connect_timeout='15'")));
 }
 
 TEST(PostgresMessages, KeepTheServersWordsWithoutTheClientsDecoration) {
