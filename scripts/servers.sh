@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # Throwaway database servers for the tests, on 127.0.0.1 only.
 #
-#   eval "$(scripts/servers.sh start)"   starts them (again) and exports KVL_TEST_PG, KVL_TEST_FB
-#   scripts/servers.sh stop              stops what start started and removes its files
+#   eval "$(scripts/servers.sh start)"   starts them and exports KVL_TEST_PG, KVL_TEST_FB, FIREBIRD,
+#                                        FIREBIRD_LOCK and KVL_SERVERS_DIR
+#   scripts/servers.sh stop              stops what that start started and removes its folder
 #
-# Installs nothing. PostgreSQL 15 runs as a private cluster in a temporary folder, owned by the
-# user postgres; Firebird runs embedded on a database file, so there is no Firebird server here.
-# The tests that kill a server start private PostgreSQL and Firebird servers of their own.
-# KVL_SERVERS_DIR (default /tmp/kvl_servers) and KVL_PG_PORT (default 54329) may be set.
+# Installs nothing. PostgreSQL 15 runs as a private cluster, owned by the user postgres; Firebird
+# runs embedded on a database file, so there is no Firebird server here. The tests that kill a
+# server start private PostgreSQL and Firebird servers of their own.
+#
+# Each start gets a folder of its own (mktemp) and a free port, so that two runs on one machine
+# do not meet; the folder carries a marker, and stop removes a folder only when it has one.
+# KVL_SERVERS_DIR (start: a folder to use, or restart in; stop: the folder to stop) and
+# KVL_PG_PORT (a fixed port) may be set. start fails with one line when a server cannot start.
 set -euo pipefail
 
-DIR="${KVL_SERVERS_DIR:-/tmp/kvl_servers}"
-PORT="${KVL_PG_PORT:-54329}"
+MARKER=.kvl-test-servers
 PG_BIN="${KVL_PG_BIN:-/usr/lib/postgresql/15/bin}"
 PG_USER=kvl
 PG_DB=kvl_test
-FB_FILE="$DIR/firebird/kvl_test.fdb"
 
 say() { echo "servers.sh: $*" >&2; }
 
@@ -31,7 +34,6 @@ as_postgres() {
 password() {
     local file="$DIR/password"
     if [ ! -s "$file" ]; then
-        mkdir -p "$DIR"
         head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$file"
         chmod 600 "$file"
     fi
@@ -40,10 +42,39 @@ password() {
 
 pg_running() { [ -f "$DIR/pg/data/postmaster.pid" ] && as_postgres "$PG_BIN/pg_ctl" -D "$DIR/pg/data" status >/dev/null 2>&1; }
 
+# Nothing answers on it now; the server may still lose the race for it, and then start retries.
+free_port() {
+    local port
+    for _ in $(seq 50); do
+        port=$((20000 + RANDOM % 40000))
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            echo "$port"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Why a server did not start: the last complaint in its log, else the log's last line.
+last_words() {
+    [ -f "$1" ] || return 0
+    local why
+    why="$(grep -E 'FATAL|ERROR|could not|error' "$1" | tail -n 1)"
+    [ -n "$why" ] || why="$(grep -v '^\s*$' "$1" | tail -n 1)"
+    echo "$why"
+}
+
+pg_start_on() {
+    local port="$1"
+    as_postgres "$PG_BIN/pg_ctl" -D "$DIR/pg/data" -l "$DIR/pg/log" -w -t 30 \
+        -o "-k $DIR/pg -p $port -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+        start >/dev/null 2>&1
+}
+
 start_pg() {
     local pw="$1"
     if [ ! -x "$PG_BIN/initdb" ]; then
-        say "no PostgreSQL server in $PG_BIN"
+        say "PostgreSQL cannot start: no PostgreSQL server in $PG_BIN"
         return 1
     fi
     mkdir -p "$DIR/pg"
@@ -52,16 +83,32 @@ start_pg() {
         local pwfile="$DIR/pg/pwfile"
         printf '%s\n' "$pw" >"$pwfile"
         [ "$(id -u)" = 0 ] && chown postgres "$pwfile"
-        as_postgres "$PG_BIN/initdb" -D "$DIR/pg/data" -U postgres --pwfile="$pwfile" \
-            --auth-local=trust --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >"$DIR/pg/initdb.log" 2>&1
+        if ! as_postgres "$PG_BIN/initdb" -D "$DIR/pg/data" -U postgres --pwfile="$pwfile" \
+            --auth-local=trust --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >"$DIR/pg/initdb.log" 2>&1; then
+            rm -f "$pwfile"
+            say "PostgreSQL cannot start: initdb failed: $(last_words "$DIR/pg/initdb.log")"
+            return 1
+        fi
         rm -f "$pwfile"
     fi
     if ! pg_running; then
-        as_postgres "$PG_BIN/pg_ctl" -D "$DIR/pg/data" -l "$DIR/pg/log" -w -t 30 \
-            -o "-k $DIR/pg -p $PORT -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
-            start >/dev/null
+        local tries=1 port
+        [ -z "${KVL_PG_PORT:-}" ] && tries=5
+        for _ in $(seq "$tries"); do
+            port="${KVL_PG_PORT:-$(free_port)}" || break
+            if pg_start_on "$port"; then
+                echo "$port" >"$DIR/pg/port"
+                break
+            fi
+            rm -f "$DIR/pg/port"
+        done
+        if [ ! -f "$DIR/pg/port" ]; then
+            say "PostgreSQL cannot start: $(last_words "$DIR/pg/log")"
+            return 1
+        fi
     fi
-    local psql=(as_postgres "$PG_BIN/psql" -h "$DIR/pg" -p "$PORT" -U postgres -d postgres -v ON_ERROR_STOP=1 -qtA)
+    PG_PORT="$(cat "$DIR/pg/port" 2>/dev/null || echo "${KVL_PG_PORT:-54329}")"
+    local psql=(as_postgres "$PG_BIN/psql" -h "$DIR/pg" -p "$PG_PORT" -U postgres -d postgres -v ON_ERROR_STOP=1 -qtA)
     if [ "$("${psql[@]}" -c "select count(*) from pg_roles where rolname = '$PG_USER'")" = 0 ]; then
         "${psql[@]}" -c "create role $PG_USER login password '$pw'"
     fi
@@ -89,43 +136,71 @@ fb_root() {
 
 start_fb() {
     local pw="$1"
-    mkdir -p "$DIR/firebird/lock"
     if ! command -v isql-fb >/dev/null || [ ! -d /etc/firebird/3.0 ]; then
-        say "no isql-fb: Firebird tools are missing"
+        say "Firebird cannot start: its tools (isql-fb, /etc/firebird/3.0) are missing"
         return 1
     fi
+    mkdir -p "$DIR/firebird/lock"
     FB_ROOT="$(fb_root)"
     [ -f "$FB_FILE" ] && return 0
     printf "CREATE DATABASE '%s' USER 'SYSDBA' PASSWORD '%s';\n" "$FB_FILE" "$pw" >"$DIR/firebird/create.sql"
-    FIREBIRD="$FB_ROOT" FIREBIRD_LOCK="$DIR/firebird/lock" isql-fb -q -i "$DIR/firebird/create.sql" \
-        >"$DIR/firebird/create.log" 2>&1
-}
-
-start() {
-    mkdir -p "$DIR"
-    chmod 755 "$DIR"
-    local pw
-    pw="$(password)"
-    if start_pg "$pw"; then
-        echo "export KVL_TEST_PG='postgresql://$PG_USER:$pw@127.0.0.1:$PORT/$PG_DB'"
-    else
-        say "PostgreSQL not started"
-    fi
-    if start_fb "$pw"; then
-        echo "export FIREBIRD='$FB_ROOT'"
-        echo "export FIREBIRD_LOCK='$DIR/firebird/lock'"
-        echo "export KVL_TEST_FB='firebird:$FB_FILE?user=SYSDBA&password=$pw'"
-    else
-        say "Firebird database not created"
+    if ! FIREBIRD="$FB_ROOT" FIREBIRD_LOCK="$DIR/firebird/lock" isql-fb -q -i "$DIR/firebird/create.sql" \
+        >"$DIR/firebird/create.log" 2>&1 || [ ! -f "$FB_FILE" ]; then
+        say "Firebird cannot start: creating the database failed: $(last_words "$DIR/firebird/create.log")"
+        return 1
     fi
 }
 
-stop() {
+ours() { [ -n "${DIR:-}" ] && [ -d "$DIR" ] && [ -f "$DIR/$MARKER" ]; }
+
+# Stops and removes what a start made in $DIR, and nothing when the folder is not marked as ours.
+stop_dir() {
+    if ! ours; then
+        say "not stopping ${DIR:-(no folder)}: it was not made by servers.sh start"
+        return 1
+    fi
     if pg_running; then
         as_postgres "$PG_BIN/pg_ctl" -D "$DIR/pg/data" -m fast -w stop >/dev/null
     fi
     rm -rf "$DIR"
-    echo "unset KVL_TEST_PG KVL_TEST_FB FIREBIRD FIREBIRD_LOCK"
+}
+
+start() {
+    if [ -n "${KVL_SERVERS_DIR:-}" ]; then
+        DIR="$KVL_SERVERS_DIR"
+        if [ -n "$(ls -A "$DIR" 2>/dev/null)" ] && ! ours; then
+            say "not starting in $DIR: it holds files that servers.sh start did not make"
+            exit 1
+        fi
+        mkdir -p "$DIR"
+    else
+        DIR="$(mktemp -d /tmp/kvl_servers.XXXXXX)"
+    fi
+    touch "$DIR/$MARKER"
+    chmod 755 "$DIR"
+    FB_FILE="$DIR/firebird/kvl_test.fdb"
+    local pw
+    pw="$(password)"
+    # a half-started set is of no use to the tests, and nobody would stop it
+    if ! start_pg "$pw" || ! start_fb "$pw"; then
+        stop_dir || true
+        exit 1
+    fi
+    echo "export KVL_SERVERS_DIR='$DIR'"
+    echo "export KVL_TEST_PG='postgresql://$PG_USER:$pw@127.0.0.1:$PG_PORT/$PG_DB'"
+    echo "export FIREBIRD='$FB_ROOT'"
+    echo "export FIREBIRD_LOCK='$DIR/firebird/lock'"
+    echo "export KVL_TEST_FB='firebird:$FB_FILE?user=SYSDBA&password=$pw'"
+}
+
+stop() {
+    DIR="${KVL_SERVERS_DIR:-}"
+    if [ -z "$DIR" ]; then
+        say "nothing to stop: KVL_SERVERS_DIR is not set (start exports it)"
+        exit 1
+    fi
+    stop_dir || exit 1
+    echo "unset KVL_TEST_PG KVL_TEST_FB FIREBIRD FIREBIRD_LOCK KVL_SERVERS_DIR"
 }
 
 case "${1:-}" in
