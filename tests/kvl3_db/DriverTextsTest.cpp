@@ -4,6 +4,7 @@
 #include "kvl3_db/SqlParams.h"
 #include "kvl3_db/Ukvl_connectivityfactory.h"
 #include "kvl3_db/firebird/FirebirdDriver.h"
+#include "kvl3_db/mariadb/MariadbDriver.h"
 #include "kvl3_db/postgresql/PostgresDriver.h"
 #include "kvl3_db/sqlite/SqliteDriver.h"
 
@@ -135,6 +136,30 @@ TEST(FirebirdTypes, FieldTypesGiveHostCodes) {
     EXPECT_EQ(KVL_FirebirdTypeOf(9, 0, 0, 0, 0, 8).Code, 0); // QUAD
 }
 
+TEST(MariadbConnectString, TakesAUriApartIntoClientKeywords) {
+    EXPECT_EQ(KVL_MariadbConnectString("mariadb://kvl:s3cret@127.0.0.1:33069/tdg"),
+              "host='127.0.0.1' port=33069 user='kvl' password='s3cret' db='tdg' charset='utf8mb4' "
+              "connect_timeout='15'");
+    // escapes are decoded, quotes and backslashes protected, the user's own settings kept
+    EXPECT_EQ(KVL_MariadbConnectString("mysql://u:p%40ss'w\\d@h/db?charset=latin1&connect_timeout=3"),
+              "host='h' user='u' password='p@ss\\'w\\\\d' db='db' charset='latin1' connect_timeout='3'");
+}
+
+TEST(MariadbMessages, KeepTheServersWordsWithoutTheClientsDecoration) {
+    EXPECT_EQ(KVL_MariadbCleanMessage("Duplicate entry '1' for key 'PRIMARY' while executing \"insert into u "
+                                      "values(:P0)\" with :P0=1."),
+              "Duplicate entry '1' for key 'PRIMARY'");
+    EXPECT_EQ(
+        KVL_MariadbCleanMessage("You have an error in your SQL syntax; check the manual that corresponds "
+                                "to your MariaDB server version for the right syntax to use near 'selec "
+                                "1' at line 1 while preparing \"selec 1\"."),
+        "You have an error in your SQL syntax near 'selec 1' at line 1");
+    EXPECT_TRUE(KVL_MariadbLostError(2006));
+    EXPECT_TRUE(KVL_MariadbLostError(2013));
+    EXPECT_TRUE(KVL_MariadbLostError(1927));
+    EXPECT_FALSE(KVL_MariadbLostError(1062)); // a duplicate key
+}
+
 TEST(SqliteTypes, DeclaredTypesGiveHostCodes) {
     EXPECT_EQ(KVL_SqliteTypeOf("VARCHAR(20)").Code, 37);
     EXPECT_EQ(KVL_SqliteTypeOf("VARCHAR(20)").Length, "20");
@@ -166,11 +191,18 @@ TEST(ConnectionFactory, KnowsEveryDriverAndRefusesUnknownSchemes) {
     EXPECT_EQ(KVL_OpenConnection("postgresql://h/d", false)->ServerKind(), 10);
     EXPECT_EQ(KVL_OpenConnection("firebird:/x.fdb", false)->ServerKind(), 2);
     EXPECT_EQ(KVL_OpenConnection("sqlite::memory:", false)->ServerKind(), 1);
-    try {
-        KVL_OpenConnection("oracle://x", false);
-        FAIL() << "no error";
-    } catch (const EKVL_DatabaseError& e) {
-        EXPECT_THAT(e.Message(), HasSubstr("\"oracle\""));
+    EXPECT_EQ(KVL_OpenConnection("mariadb://h/d", false)->ServerKind(), 11);
+    EXPECT_EQ(KVL_OpenConnection("mysql://h/d", false)->ServerKind(), 11);
+    const std::pair<const char*, const char*> refused[] = {{"oracle://x", "\"oracle\""},
+                                                           {"mariadb://h", "No database in"},
+                                                           {"mariadb://h/d?sslmode=x", "\"sslmode\""}};
+    for (const auto& [connection, words] : refused) {
+        try {
+            KVL_OpenConnection(connection, false);
+            ADD_FAILURE() << connection << ": no error";
+        } catch (const EKVL_DatabaseError& e) {
+            EXPECT_THAT(e.Message(), HasSubstr(words));
+        }
     }
 }
 
@@ -188,6 +220,8 @@ TEST(ConnectionFactory, AConnectionAnswersWhatItsEngineCanDo) {
         {"firebird:/x.fdb", {Sequences, SequenceExpression, IndexSwitching, TriggerSwitching, OpenEndedWork}},
         {"firebird://h:3050/x.fdb",
          {Sequences, SequenceExpression, IndexSwitching, TriggerSwitching, OpenEndedWork}},
+        {"mariadb://h/d", {Sequences, SequenceExpression}},
+        {"mysql://u:p@h:3306/d", {Sequences, SequenceExpression}},
     };
     const TKVL_DriverFeature all[] = {
         Sequences,    SequenceExpression, IndexSwitching,        TriggerSwitching, IdentityInsert,
@@ -204,12 +238,15 @@ TEST(ConnectionFactory, AConnectionAnswersWhatItsEngineCanDo) {
 
 TEST(ConnectionFactory, AFailedConnectGivesTheServersWords) {
     KVL_RegisterStandardDrivers();
-    try {
-        KVL_OpenConnection("postgresql://nobody:pw@127.0.0.1:1/none");
-        FAIL() << "no error";
-    } catch (const EKVL_DatabaseError& e) {
-        EXPECT_THAT(e.Message(), HasSubstr("127.0.0.1"));
-        EXPECT_THAT(e.Message(), testing::Not(HasSubstr("ERROR:")));
+    for (const char* connection :
+         {"postgresql://nobody:pw@127.0.0.1:1/none", "mariadb://nobody:pw@127.0.0.1:1/none"}) {
+        try {
+            KVL_OpenConnection(connection);
+            ADD_FAILURE() << connection << ": no error";
+        } catch (const EKVL_DatabaseError& e) {
+            EXPECT_THAT(e.Message(), HasSubstr("127.0.0.1"));
+            EXPECT_THAT(e.Message(), testing::Not(HasSubstr("ERROR:")));
+        }
     }
 }
 
