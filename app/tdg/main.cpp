@@ -53,6 +53,7 @@ Connection strings (--connect):
   postgresql://USER:PASSWORD@HOST:PORT/DB           a PostgreSQL server
   firebird:/PATH/DB.fdb?user=U&password=P           a local Firebird database file
   firebird://HOST:PORT/PATH/DB.fdb?user=U&password=P   a Firebird server
+  mariadb://USER:PASSWORD@HOST:PORT/DB              a MariaDB or MySQL server (also mysql://)
 
 Options:
   --seed N        seeds the random generator: the same project and seed give the same
