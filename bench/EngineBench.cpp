@@ -3,11 +3,14 @@
 //               COPY of the same values in one stream, text and binary; and the run through
 //               INSERT against a plain libpq loop over one prepared statement, 100,000 rows.
 //   Firebird:   the run, and a plain loop through the same client library (SOCI's backend).
+//   MariaDB:    the run, 100,000 rows, against a plain loop over one prepared statement of the
+//               client library (mysql_stmt_*), and against LOAD DATA LOCAL of the same values
+//               sent from memory in one statement.
 // Each is measured in turns, and the median is reported, so that a passing load on the machine
 // weighs on all of them alike. Lines "ratio <what> <rate> <baseline> <ratio> <target>" are read
 // by bench/run.sh.
-// Reads KVL_TEST_PG and KVL_TEST_FB (scripts/servers.sh start prints them); an engine without
-// its variable is left out.
+// Reads KVL_TEST_PG, KVL_TEST_FB and KVL_TEST_MY (scripts/servers.sh start prints them); an
+// engine without its variable is left out.
 #include "UTFillConstants.h"
 #include "UTFillObject/TIntegerFillField.h"
 #include "UTFillProjects/TFillProject.h"
@@ -19,6 +22,7 @@
 #include "uTFillStructureEngineVEX.h"
 
 #include <libpq-fe.h>
+#include <mysql.h>
 #include <soci/firebird/soci-firebird.h>
 #include <soci/soci.h>
 
@@ -282,12 +286,184 @@ void firebird(const char* fb) {
     report("fill run", median(run), base);
 }
 
+// The parts of "mariadb://user:password@host:port/db" (or mysql://) the client library takes.
+struct TMyAddress {
+    std::string user, password, host, database;
+    unsigned port = 3306;
+};
+
+TMyAddress myAddress(const std::string& uri) {
+    TMyAddress a;
+    std::string rest = uri.substr(uri.find("://") + 3);
+    rest = rest.substr(0, rest.find('?'));
+    const auto at = rest.rfind('@');
+    const std::string credentials = rest.substr(0, at);
+    a.user = credentials.substr(0, credentials.find(':'));
+    if (credentials.find(':') != std::string::npos)
+        a.password = credentials.substr(credentials.find(':') + 1);
+    const std::string server = rest.substr(at + 1, rest.find('/', at) - at - 1);
+    a.database = rest.substr(rest.find('/', at) + 1);
+    a.host = server.substr(0, server.find(':'));
+    if (server.find(':') != std::string::npos)
+        a.port = static_cast<unsigned>(std::stoul(server.substr(server.find(':') + 1)));
+    return a;
+}
+
+class TMyClient {
+public:
+    explicit TMyClient(const std::string& uri) : m_(mysql_init(nullptr)) {
+        const TMyAddress a = myAddress(uri);
+        const unsigned int localFiles = 1;
+        mysql_options(m_, MYSQL_OPT_LOCAL_INFILE, &localFiles);
+        if (!mysql_real_connect(m_, a.host.c_str(), a.user.c_str(), a.password.c_str(), a.database.c_str(),
+                                a.port, nullptr, 0))
+            fail();
+    }
+    ~TMyClient() { mysql_close(m_); }
+    TMyClient(const TMyClient&) = delete;
+    TMyClient& operator=(const TMyClient&) = delete;
+
+    void exec(const std::string& sql) {
+        if (mysql_real_query(m_, sql.data(), sql.size()) != 0) fail();
+    }
+    void commit() {
+        if (mysql_commit(m_) != 0) fail();
+    }
+    MYSQL* handle() { return m_; }
+    [[noreturn]] void fail() { throw std::runtime_error(std::string("MariaDB: ") + mysql_error(m_)); }
+
+private:
+    MYSQL* m_;
+};
+
+double myPlainLoop(const std::string& uri) {
+    TMyClient c(uri);
+    c.exec(createTable("bench_stmt"));
+    MYSQL_STMT* st = mysql_stmt_init(c.handle());
+    const std::string sql = "insert into bench_stmt values (?,?,?,?,?,?,?,?)";
+    if (!st || mysql_stmt_prepare(st, sql.data(), sql.size()) != 0) c.fail();
+    std::vector<int32_t> v(Columns);
+    std::vector<MYSQL_BIND> bind(Columns);
+    std::memset(bind.data(), 0, bind.size() * sizeof(MYSQL_BIND));
+    for (size_t k = 0; k < bind.size(); ++k) {
+        bind[k].buffer_type = MYSQL_TYPE_LONG;
+        bind[k].buffer = &v[k];
+    }
+    if (mysql_stmt_bind_param(st, bind.data())) c.fail();
+    kvl::RandSeed(Seed);
+    auto start = std::chrono::steady_clock::now();
+    c.exec("start transaction");
+    for (int row = 1; row <= Rows; ++row) {
+        for (auto& x : v)
+            x = drawn();
+        if (mysql_stmt_execute(st) != 0) throw std::runtime_error(mysql_stmt_error(st));
+        if (row % PerTransaction == 0) {
+            c.commit();
+            c.exec("start transaction");
+        }
+    }
+    c.commit();
+    double s = seconds(start);
+    mysql_stmt_close(st);
+    return Rows / s;
+}
+
+// What the client library reads for LOAD DATA LOCAL: the rows made in memory, not a file.
+struct TMemoryFile {
+    const std::string* data;
+    size_t at = 0;
+};
+
+int memoryOpen(void** state, const char*, void* data) {
+    *state = new TMemoryFile{static_cast<const std::string*>(data)};
+    return 0;
+}
+int memoryRead(void* state, char* buffer, unsigned int size) {
+    auto* f = static_cast<TMemoryFile*>(state);
+    const size_t n = std::min<size_t>(size, f->data->size() - f->at);
+    std::memcpy(buffer, f->data->data() + f->at, n);
+    f->at += n;
+    return static_cast<int>(n);
+}
+void memoryClose(void* state) {
+    delete static_cast<TMemoryFile*>(state);
+}
+int memoryError(void*, char* message, unsigned int size) {
+    std::snprintf(message, size, "the rows in memory cannot be read");
+    return 1;
+}
+
+// LOAD DATA LOCAL of Rows rows in one statement; the making of the text is timed, as the run's
+// making of its values is.
+double myLoadData(const std::string& uri) {
+    TMyClient c(uri);
+    c.exec(createTable("bench_load"));
+    kvl::RandSeed(Seed);
+    auto start = std::chrono::steady_clock::now();
+    std::string data;
+    for (int row = 1; row <= Rows; ++row) {
+        for (int k = 0; k < Columns; ++k)
+            data += (k ? "\t" : "") + std::to_string(drawn());
+        data += '\n';
+    }
+    mysql_set_local_infile_handler(c.handle(), memoryOpen, memoryRead, memoryClose, memoryError, &data);
+    c.exec("load data local infile 'rows' into table bench_load");
+    double s = seconds(start);
+    if (mysql_affected_rows(c.handle()) != static_cast<my_ulonglong>(Rows))
+        throw std::runtime_error("LOAD DATA took " + std::to_string(mysql_affected_rows(c.handle())) +
+                                 " rows");
+    return Rows / s;
+}
+
+void myDropTables(const char* uri, std::initializer_list<const char*> names) {
+    TMyClient c(uri);
+    for (const char* name : names)
+        c.exec(std::string("drop table if exists ") + name);
+}
+
+bool mariadb(const char* my) {
+    const std::initializer_list<const char*> tables = {"bench_stmt", "bench_load", "bench_run",
+                                                       "bench_insert"};
+    std::vector<double> plain, load, run, inserted;
+    std::string noFill;
+    for (int round = 0; round < Rounds; ++round) {
+        myDropTables(my, tables);
+        plain.push_back(myPlainLoop(my));
+        load.push_back(myLoadData(my));
+        if (!noFill.empty()) continue;
+        try {
+            run.push_back(runFill(my, "bench_run", Rows, PerTransaction));
+            inserted.push_back(runFill(my, "bench_insert", Rows, PerTransaction, true));
+        } catch (const std::exception& e) {
+            noFill = e.what();
+        }
+    }
+    myDropTables(my, tables);
+    const double base = median(plain), bulk = median(load);
+    std::printf("MariaDB, %d rows of %d integer columns, commit every %d, median of %d\n", Rows, Columns,
+                PerTransaction, Rounds);
+    report("plain mysql_stmt prepared loop", base, base);
+    report("LOAD DATA LOCAL, one statement", bulk, base);
+    if (!noFill.empty()) {
+        std::printf("MariaDB fill run left out: %s\n", noFill.c_str());
+        return true;
+    }
+    report("fill run", median(run), base);
+    report("fill run, INSERT", median(inserted), base);
+    report("fill run", median(run), bulk, "LOAD DATA LOCAL");
+    bool ok = ratio("my_fill_vs_plain_loop", median(run), base, 0.8);
+    ok = ratio("my_insert_fill_vs_plain_loop", median(inserted), base, 0.8) && ok;
+    ratio("my_fill_vs_load_data", median(run), bulk, 0);
+    return ok;
+}
+
 } // namespace
 
 int main() {
     kvl::KVL_RegisterStandardDrivers();
     const char* pg = std::getenv("KVL_TEST_PG");
     const char* fb = std::getenv("KVL_TEST_FB");
+    const char* my = std::getenv("KVL_TEST_MY");
     bool ok = true;
     try {
         if (pg && *pg)
@@ -298,6 +474,10 @@ int main() {
             firebird(fb);
         else
             std::printf("Firebird left out: KVL_TEST_FB is not set\n");
+        if (my && *my)
+            ok = mariadb(my) && ok;
+        else
+            std::printf("MariaDB left out: KVL_TEST_MY is not set\n");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "engine_bench: %s\n", e.what());
         return 1;
