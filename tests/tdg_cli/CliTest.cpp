@@ -313,12 +313,18 @@ INSTANTIATE_TEST_SUITE_P(Engines, TdgCliTest, kvl::test::AllEngines(), kvl::test
 INSTANTIATE_TEST_SUITE_P(Engines, RefusedCommitCliTest, kvl::test::EnginesRefusingAtCommit(),
                          kvl::test::EngineParamName);
 
+// A wrong password on the shared server is refused as an unknown host is: one line, no password.
 TEST(TdgConnection, BadConnectionsAreOneLineWithStatusTwo) {
-    const std::pair<std::string, std::string> cases[] = {
+    std::vector<std::pair<std::string, std::string>> cases = {
         {"mysql://u:p@localhost/db", "cannot connect to mysql://u:***@localhost/db"},
         {"sqlite:/no/such/folder/db.sqlite", "no SQLite database file /no/such/folder/db.sqlite"},
         {"postgresql://kvl:secret@127.0.0.1:1/kvl", "cannot connect to postgresql://kvl:***@127.0.0.1:1/kvl"},
     };
+    const std::string pg = std::getenv("KVL_TEST_PG") ? std::getenv("KVL_TEST_PG") : "";
+    if (pg.empty() && kvl::test::EveryEngineRequired())
+        ADD_FAILURE() << "PostgreSQL is required here (CI=true)";
+    const auto colon = pg.find(':', pg.find("://") + 3), at = pg.find('@');
+    if (!pg.empty()) cases.push_back({pg.substr(0, colon) + ":secret" + pg.substr(at), "cannot connect to"});
     for (const auto& [uri, message] : cases) {
         auto r = Tdg({"init", "--connect", uri, "-o", TempPath("unused", ".tdg")});
         EXPECT_EQ(r.status, 2) << uri;
@@ -326,24 +332,6 @@ TEST(TdgConnection, BadConnectionsAreOneLineWithStatusTwo) {
         EXPECT_THAT(r.err, Not(HasSubstr("secret")));
         EXPECT_EQ(lineCount(r.err), 1) << r.err;
     }
-}
-
-TEST(TdgConnection, AWrongPostgreSqlPasswordIsOneLineWithStatusTwo) {
-    const char* pg = std::getenv("KVL_TEST_PG");
-    if (!pg || !*pg) {
-        if (kvl::test::EveryEngineRequired()) FAIL() << "PostgreSQL is required here (CI=true)";
-        GTEST_SKIP() << "KVL_TEST_PG is not set";
-    }
-    std::string uri = pg;
-    auto colon = uri.find(':', uri.find("://") + 3);
-    auto at = uri.find('@');
-    ASSERT_NE(at, std::string::npos);
-    uri = uri.substr(0, colon) + ":wrong-password" + uri.substr(at);
-    auto r = Tdg({"init", "--connect", uri, "-o", TempPath("unused", ".tdg")});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_THAT(r.err, HasSubstr("cannot connect to"));
-    EXPECT_THAT(r.err, Not(HasSubstr("wrong-password")));
-    EXPECT_EQ(lineCount(r.err), 1) << r.err;
 }
 
 TEST(TdgDemo, FillsTheSixTablesInProportionAndWritesTheirLogs) {
