@@ -149,36 +149,41 @@ TEST_P(TdgCliTest, TheSameSeedGivesTheSameValues) {
     EXPECT_NE(parentValues(), first);
 }
 
-TEST_P(TdgCliTest, CheckFindsAUniqueColumnWithTooFewValues) {
+// Each case edits a column of the project (or the data) further and checks some tables: what the
+// check finds is one line, and only errors fail the command.
+TEST_P(TdgCliTest, CheckFindsWhatWouldFailTheRunAndWarnsOfTheRest) {
     init(); // codes.code: random integers from 1 to 1000
-    auto r = Tdg({"check", "--connect", uri_, "--project", project_, "--only", "codes", "--rows", "1001"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.out, HasSubstr("error: codes.code: unique column"));
-    EXPECT_EQ(lineCount(r.out), 1) << r.out;
-    r = Tdg({"check", "--connect", uri_, "--project", project_, "--only", "codes", "--rows", "1000"});
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_THAT(r.out, HasSubstr("no problems"));
-}
-
-TEST_P(TdgCliTest, CheckFindsAFixedValueLongerThanTheColumnAndAMissingFile) {
-    init();
-    EditProject(project_, "codes", "note", {{"FILL_TYPE", "1"}, {"STATIC_VALUE", "too long"}});
-    auto r = Tdg({"check", "--connect", uri_, "--project", project_, "--only", "codes", "--rows", "5"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.out,
-                HasSubstr("error: codes.note: fixed value of 8 characters is longer than the column (5)"));
-    EditProject(project_, "codes", "note", {{"FILL_TYPE", "2"}, {"FILENAME", "/no/such/values.txt"}});
-    r = Tdg({"check", "--connect", uri_, "--project", project_, "--only", "codes", "--rows", "5"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.out, HasSubstr("error: codes.note: value file \"/no/such/values.txt\" not found"));
-}
-
-TEST_P(TdgCliTest, CheckWarnsOfANullShareOnANotNullColumnWithoutFailing) {
-    init();
-    EditProject(project_, "parent", "name", {{"INCLUDE_NULLS", "1"}, {"NULL_PERC", "20"}});
-    auto r = Tdg({"check", "--connect", uri_, "--project", project_, "--only", "parent"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_THAT(r.out, HasSubstr("warning: parent.name: NOT NULL column with a NULL share of 20%"));
+    struct Case {
+        const char *table, *column, *attribute, *value, *attribute2, *value2, *sql, *only, *rows;
+        int status;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"", "", "", "", "", "", "", "codes", "1001", 1, "error: codes.code: unique column"},
+        {"", "", "", "", "", "", "", "codes", "1000", 0, "no problems"},
+        {"codes", "note", "FILL_TYPE", "1", "STATIC_VALUE", "too long", "", "codes", "5", 1,
+         "error: codes.note: fixed value of 8 characters is longer than the column (5)"},
+        {"codes", "note", "FILL_TYPE", "2", "FILENAME", "/no/such/values.txt", "", "codes", "5", 1,
+         "error: codes.note: value file \"/no/such/values.txt\" not found"},
+        {"parent", "name", "INCLUDE_NULLS", "1", "NULL_PERC", "20", "", "parent", "", 0,
+         "warning: parent.name: NOT NULL column with a NULL share of 20%"},
+        {"", "", "", "", "", "", "", "child", "", 1,
+         "error: child.parent_id: source table parent is empty and is not filled"},
+        {"", "", "", "", "", "", "insert into \"parent\" (\"id\", \"name\") values (1, 'one')", "child", "",
+         0, "no problems"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        if (*c.table)
+            EditProject(project_, c.table, c.column, {{c.attribute, c.value}, {c.attribute2, c.value2}});
+        if (*c.sql) exec(c.sql);
+        std::vector<std::string> args{"check", "--connect", uri_, "--project", project_, "--only", c.only};
+        if (*c.rows) args.insert(args.end(), {"--rows", c.rows});
+        auto r = Tdg(args);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_THAT(r.out, HasSubstr(c.words));
+        EXPECT_EQ(lineCount(r.out), 1) << r.out;
+    }
 }
 
 TEST_P(TdgCliTest, CheckWarnsOfWordListsMissingFromTheDataFolder) {
@@ -196,16 +201,6 @@ TEST_P(TdgCliTest, CheckWarnsOfWordListsMissingFromTheDataFolder) {
     EXPECT_EQ(r.status, 0) << "a missing list is no reason to refuse the run";
     EXPECT_THAT(r.out, HasSubstr("warning: parent.email: word list \"Lastnames.qdz\" not found in \"" +
                                  empty + "\" (TDG_DATA_DIR); the column gets placeholder texts"));
-}
-
-TEST_P(TdgCliTest, CheckFindsAnEmptySourceTableThatIsNotFilledFirst) {
-    init();
-    auto r = Tdg({"check", "--connect", uri_, "--project", project_, "--only", "child"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.out, HasSubstr("error: child.parent_id: source table parent is empty and is not filled"));
-    exec("insert into \"parent\" (\"id\", \"name\") values (1, 'one')");
-    r = Tdg({"check", "--connect", uri_, "--project", project_, "--only", "child"});
-    EXPECT_EQ(r.status, 0) << r.out;
 }
 
 TEST_P(TdgCliTest, FillRunsTheCheckFirstAndWritesNothingOnAnError) {
@@ -232,10 +227,10 @@ TEST_P(TdgCliTest, ATableThatCannotRunEndsTheRunWithStatusOne) {
 
 // Rows the server refuses at commit are not in the table, so the run neither counts nor
 // reports them, and the command fails.
-TEST_P(TdgCliTest, ARefusedCommitCountsNoneOfItsRowsAndEndsWithStatusOne) {
-    const auto refusedAtCommit = kvl::test::RefusedAtCommitTable(engine(), "late", 3);
-    if (refusedAtCommit.empty()) GTEST_SKIP() << kvl::test::NoRefusalAtCommit;
-    for (const auto& sql : refusedAtCommit)
+class RefusedCommitCliTest : public TdgCliTest {};
+
+TEST_P(RefusedCommitCliTest, ARefusedCommitCountsNoneOfItsRowsAndEndsWithStatusOne) {
+    for (const auto& sql : kvl::test::RefusedAtCommitTable(engine(), "late", 3))
         exec(sql);
     init();
     EditProject(project_, "late", "", {{"PER_TRANSACTION", "0"}});
@@ -315,13 +310,21 @@ TEST_P(TdgCliTest, ArgumentErrorsAreOneLineWithStatusTwo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TdgCliTest, kvl::test::AllEngines(), kvl::test::EngineParamName);
+INSTANTIATE_TEST_SUITE_P(Engines, RefusedCommitCliTest, kvl::test::EnginesRefusingAtCommit(),
+                         kvl::test::EngineParamName);
 
+// A wrong password on the shared server is refused as an unknown host is: one line, no password.
 TEST(TdgConnection, BadConnectionsAreOneLineWithStatusTwo) {
-    const std::pair<std::string, std::string> cases[] = {
+    std::vector<std::pair<std::string, std::string>> cases = {
         {"mysql://u:p@localhost/db", "cannot connect to mysql://u:***@localhost/db"},
         {"sqlite:/no/such/folder/db.sqlite", "no SQLite database file /no/such/folder/db.sqlite"},
         {"postgresql://kvl:secret@127.0.0.1:1/kvl", "cannot connect to postgresql://kvl:***@127.0.0.1:1/kvl"},
     };
+    const std::string pg = std::getenv("KVL_TEST_PG") ? std::getenv("KVL_TEST_PG") : "";
+    if (pg.empty() && kvl::test::EveryEngineRequired())
+        ADD_FAILURE() << "PostgreSQL is required here (CI=true)";
+    const auto colon = pg.find(':', pg.find("://") + 3), at = pg.find('@');
+    if (!pg.empty()) cases.push_back({pg.substr(0, colon) + ":secret" + pg.substr(at), "cannot connect to"});
     for (const auto& [uri, message] : cases) {
         auto r = Tdg({"init", "--connect", uri, "-o", TempPath("unused", ".tdg")});
         EXPECT_EQ(r.status, 2) << uri;
@@ -329,24 +332,6 @@ TEST(TdgConnection, BadConnectionsAreOneLineWithStatusTwo) {
         EXPECT_THAT(r.err, Not(HasSubstr("secret")));
         EXPECT_EQ(lineCount(r.err), 1) << r.err;
     }
-}
-
-TEST(TdgConnection, AWrongPostgreSqlPasswordIsOneLineWithStatusTwo) {
-    const char* pg = std::getenv("KVL_TEST_PG");
-    if (!pg || !*pg) {
-        if (kvl::test::EveryEngineRequired()) FAIL() << "PostgreSQL is required here (CI=true)";
-        GTEST_SKIP() << "KVL_TEST_PG is not set";
-    }
-    std::string uri = pg;
-    auto colon = uri.find(':', uri.find("://") + 3);
-    auto at = uri.find('@');
-    ASSERT_NE(at, std::string::npos);
-    uri = uri.substr(0, colon) + ":wrong-password" + uri.substr(at);
-    auto r = Tdg({"init", "--connect", uri, "-o", TempPath("unused", ".tdg")});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_THAT(r.err, HasSubstr("cannot connect to"));
-    EXPECT_THAT(r.err, Not(HasSubstr("wrong-password")));
-    EXPECT_EQ(lineCount(r.err), 1) << r.err;
 }
 
 TEST(TdgDemo, FillsTheSixTablesInProportionAndWritesTheirLogs) {
