@@ -2,7 +2,8 @@
 //   PostgreSQL: the run through COPY (its default), 1,000,000 rows of 8 integer columns, against
 //               COPY of the same values in one stream, text and binary; and the run through
 //               INSERT against a plain libpq loop over one prepared statement, 100,000 rows.
-//   Firebird:   the run, and a plain loop through the same client library (SOCI's backend).
+//   Firebird:   the run against a plain loop on the client library's own interface (isc_dsql_*),
+//               one prepared statement, 100,000 rows.
 //   MariaDB:    the run, 100,000 rows, against a plain loop over one prepared statement of the
 //               client library (mysql_stmt_*), and against LOAD DATA LOCAL of the same values
 //               sent from memory in one statement.
@@ -21,10 +22,9 @@
 #include "kvl3_db/Ukvl_connectivityfactory.h"
 #include "uTFillStructureEngineVEX.h"
 
+#include <ibase.h>
 #include <libpq-fe.h>
 #include <mysql.h>
-#include <soci/firebird/soci-firebird.h>
-#include <soci/soci.h>
 
 #include <algorithm>
 #include <chrono>
@@ -172,43 +172,103 @@ double pgCopy(const std::string& uri, bool binary) {
     return BulkRows / s;
 }
 
-// "firebird:/path?user=U&password=P" as SOCI's own connect string.
-std::string firebirdService(const std::string& cs) {
-    auto q = cs.find('?');
-    std::string path = cs.substr(cs.find(':') + 1, q - cs.find(':') - 1);
-    std::string out = "service=" + path;
-    std::string query = q == std::string::npos ? "" : cs.substr(q + 1);
-    size_t at = 0;
-    while (at < query.size()) {
-        size_t amp = query.find('&', at);
-        std::string kv = query.substr(at, amp == std::string::npos ? std::string::npos : amp - at);
-        out += " " + kv;
-        at = amp == std::string::npos ? query.size() : amp + 1;
+// The parts of "firebird:/path?user=U&password=P".
+struct TFbAddress {
+    std::string path, user, password;
+};
+
+TFbAddress fbAddress(const std::string& cs) {
+    TFbAddress a;
+    const size_t colon = cs.find(':');
+    const size_t q = cs.find('?');
+    a.path = cs.substr(colon + 1, q == std::string::npos ? std::string::npos : q - colon - 1);
+    for (size_t at = q == std::string::npos ? cs.size() : q + 1; at < cs.size();) {
+        size_t amp = cs.find('&', at);
+        if (amp == std::string::npos) amp = cs.size();
+        const std::string kv = cs.substr(at, amp - at);
+        const size_t eq = kv.find('=');
+        if (kv.substr(0, eq) == "user") a.user = kv.substr(eq + 1);
+        if (kv.substr(0, eq) == "password") a.password = kv.substr(eq + 1);
+        at = amp + 1;
     }
-    return out;
+    return a;
 }
 
+// Throws with the client's own words when the last call failed.
+void fbCheck(const ISC_STATUS* status, const char* what) {
+    if (status[0] != 1 || status[1] == 0) return;
+    std::string message = what;
+    char text[512];
+    const ISC_STATUS* at = status;
+    while (fb_interpret(text, sizeof text, &at) > 0)
+        message += std::string(": ") + text;
+    throw std::runtime_error(message);
+}
+
+void dpbText(std::string& dpb, char tag, const std::string& value) {
+    dpb += tag;
+    dpb += static_cast<char>(value.size());
+    dpb += value;
+}
+
+// The client library's own interface, no layer between: one prepared INSERT, its eight
+// parameters bound once as 32-bit integers, a commit every PerTransaction rows.
 double firebirdPlainLoop(const std::string& cs) {
-    soci::session s(*soci::factory_firebird(), firebirdService(cs));
-    s << createTable("bench_plain");
-    s.commit();
-    std::vector<int> v(Columns);
-    soci::statement st = (s.prepare << "insert into bench_plain values (:a,:b,:c,:d,:e,:f,:g,:h)",
-                          soci::use(v[0]), soci::use(v[1]), soci::use(v[2]), soci::use(v[3]), soci::use(v[4]),
-                          soci::use(v[5]), soci::use(v[6]), soci::use(v[7]));
+    const TFbAddress a = fbAddress(cs);
+    std::string dpb(1, static_cast<char>(isc_dpb_version1));
+    dpbText(dpb, isc_dpb_user_name, a.user);
+    dpbText(dpb, isc_dpb_password, a.password);
+    ISC_STATUS_ARRAY st{};
+    isc_db_handle db = 0;
+    isc_attach_database(st, 0, a.path.c_str(), &db, static_cast<short>(dpb.size()), dpb.data());
+    fbCheck(st, "attach");
+    isc_tr_handle tr = 0;
+    isc_start_transaction(st, &tr, 1, &db, 0, nullptr);
+    fbCheck(st, "start");
+    isc_dsql_execute_immediate(st, &db, &tr, 0, createTable("bench_plain").c_str(), SQL_DIALECT_V6, nullptr);
+    fbCheck(st, "create");
+    isc_commit_transaction(st, &tr);
+    isc_start_transaction(st, &tr, 1, &db, 0, nullptr);
+    fbCheck(st, "commit");
+    isc_stmt_handle stmt = 0;
+    isc_dsql_allocate_statement(st, &db, &stmt);
+    isc_dsql_prepare(st, &tr, &stmt, 0, "insert into bench_plain values (?, ?, ?, ?, ?, ?, ?, ?)",
+                     SQL_DIALECT_V6, nullptr);
+    fbCheck(st, "prepare");
+    std::vector<char> area(XSQLDA_LENGTH(Columns));
+    auto* in = reinterpret_cast<XSQLDA*>(area.data());
+    in->version = SQLDA_VERSION1;
+    in->sqln = Columns;
+    isc_dsql_describe_bind(st, &stmt, SQLDA_VERSION1, in);
+    fbCheck(st, "describe");
+    std::vector<ISC_LONG> v(Columns);
+    short notNull = 0;
+    for (int k = 0; k < Columns; ++k) {
+        XSQLVAR& var = in->sqlvar[k];
+        var.sqltype = SQL_LONG + 1;
+        var.sqlscale = 0;
+        var.sqllen = sizeof(ISC_LONG);
+        var.sqldata = reinterpret_cast<ISC_SCHAR*>(&v[static_cast<size_t>(k)]);
+        var.sqlind = &notNull;
+    }
     auto start = std::chrono::steady_clock::now();
-    s.begin();
     for (int row = 1; row <= Rows; ++row) {
         for (auto& x : v)
             x = drawn();
-        st.execute(true);
+        isc_dsql_execute(st, &tr, &stmt, SQLDA_VERSION1, in);
+        fbCheck(st, "insert");
         if (row % PerTransaction == 0) {
-            s.commit();
-            s.begin();
+            isc_commit_transaction(st, &tr);
+            isc_start_transaction(st, &tr, 1, &db, 0, nullptr);
+            fbCheck(st, "commit");
         }
     }
-    s.commit();
-    return Rows / seconds(start);
+    isc_commit_transaction(st, &tr);
+    fbCheck(st, "commit");
+    const double rate = Rows / seconds(start);
+    isc_dsql_free_statement(st, &stmt, DSQL_drop);
+    isc_detach_database(st, &db);
+    return rate;
 }
 
 void report(const char* what, double rate, double baseline, const char* of = "the plain loop") {
@@ -272,7 +332,7 @@ bool postgres(const char* pg) {
     return ok;
 }
 
-void firebird(const char* fb) {
+bool firebird(const char* fb) {
     std::vector<double> plain, run;
     for (int round = 0; round < Rounds; ++round) {
         dropTables(fb, {"BENCH_RUN", "BENCH_PLAIN"});
@@ -282,8 +342,9 @@ void firebird(const char* fb) {
     dropTables(fb, {"BENCH_RUN", "BENCH_PLAIN"});
     double base = median(plain);
     std::printf("Firebird, %d rows of %d integer columns, median of %d\n", Rows, Columns, Rounds);
-    report("plain loop through the client", base, base);
+    report("plain loop on the client library", base, base);
     report("fill run", median(run), base);
+    return ratio("fb_fill_vs_plain_loop", median(run), base, 0.8);
 }
 
 // The parts of "mariadb://user:password@host:port/db" (or mysql://) the client library takes.
@@ -471,7 +532,7 @@ int main() {
         else
             std::printf("PostgreSQL left out: KVL_TEST_PG is not set\n");
         if (fb && *fb)
-            firebird(fb);
+            ok = firebird(fb) && ok;
         else
             std::printf("Firebird left out: KVL_TEST_FB is not set\n");
         if (my && *my)
